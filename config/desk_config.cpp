@@ -1,7 +1,9 @@
 #include "desk_config.hpp"
 
 #include "code_page.hpp"
-#include "printer_link.hpp"
+#include "printer_address.hpp"
+
+#include <filesystem>
 
 namespace {
 
@@ -9,35 +11,6 @@ std::string_view trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r");
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-// UTF-8 (or single bytes that are not UTF-8) as code page 865 bytes;
-// control characters dropped, characters the code page lacks as '?'.
-std::string codePageText(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    char32_t c = b;
-    std::size_t length = 1;
-    if (b >= 0xC0 && b < 0xF8) {
-      length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-      c = b & (0x7F >> length);
-      for (std::size_t k = 1; k < length; ++k) {
-        const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
-        if ((next & 0xC0) != 0x80) {
-          length = 1;
-          c = b;
-          break;
-        }
-        c = (c << 6) | (next & 0x3F);
-      }
-    }
-    i += length;
-    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) continue;
-    const auto byte = c < 0x7F ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(c)) : byteOf(c);
-    out += static_cast<char>(byte ? *byte : '?');
-  }
-  return out;
 }
 
 // The text as typed, less its control characters: a printer's name goes to
@@ -51,9 +24,22 @@ std::string withoutControls(std::string_view text) {
   return out;
 }
 
+// Whether a connection string carries a password: password=... in the
+// keyword form, or postgresql://user:secret@host in a URI.
+bool holdsPassword(std::string_view value) {
+  if (value.find("password") != std::string_view::npos) return true;
+  const auto scheme = value.find("://");
+  if (scheme == std::string_view::npos) return false;
+  const std::string_view rest = value.substr(scheme + 3);
+  const auto at = rest.find('@');
+  const auto slash = rest.find('/');
+  return at != std::string_view::npos && (slash == std::string_view::npos || at < slash) &&
+         rest.substr(0, at).find(':') != std::string_view::npos;
+}
+
 }  // namespace
 
-DeskConfig parseDeskConfig(std::string_view text) {
+DeskConfig parseDeskConfig(std::string_view text, bool othersMayRead) {
   DeskConfig config;
   // Notepad's byte order mark.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -82,6 +68,20 @@ DeskConfig parseDeskConfig(std::string_view text) {
       }
     } else if (equals != std::string_view::npos && name == "klinik") {
       config.clinic = codePageText(value);
+    } else if (equals != std::string_view::npos && name == "database") {
+      config.database = withoutControls(value);
+      if (config.database.empty()) {
+        config.problems.push_back("morvalis.conf linje " + std::to_string(number) + ": database er tom");
+      } else if (holdsPassword(config.database) && othersMayRead) {
+        config.refusal = "morvalis.conf line " + std::to_string(number) +
+                         ": a password in a file others may read; put it in libpq's password file "
+#ifdef _WIN32
+                         "(%APPDATA%\\postgresql\\pgpass.conf)";
+#else
+                         "(~/.pgpass, mode 600) or make morvalis.conf 600";
+#endif
+        config.database.clear();
+      }
     } else {
       config.problems.push_back("morvalis.conf linje " + std::to_string(number) +
                                 " forstaas ikke");
@@ -103,5 +103,14 @@ DeskConfig readDeskConfig(FileSystem& files, const std::string& path) {
     case ReadOutcome::Read:
       break;
   }
-  return parseDeskConfig(text);
+  bool othersMayRead = true;
+#ifndef _WIN32
+  std::error_code error2;
+  const auto status = std::filesystem::status(files.contentPath(path), error2);
+  if (!error2) {
+    using std::filesystem::perms;
+    othersMayRead = (status.permissions() & (perms::group_read | perms::others_read)) != perms::none;
+  }
+#endif
+  return parseDeskConfig(text, othersMayRead);
 }
