@@ -90,6 +90,23 @@ TEST(DeskConfig, AsFilesAreSaved) {
   }
 }
 
+// A database's password never sits in a file others may read: refused
+// with the reason, in either way libpq lets a connection string hold one;
+// a URI with a user and no password is no password.
+TEST(DeskConfig, APasswordOthersMayReadIsRefused) {
+  for (const char* database : {"postgresql://station:hemmelig@server/blodproever",
+                               "host=server dbname=blodproever password=hemmelig"}) {
+    const DeskConfig shared = parseDeskConfig(std::string("database = ") + database + "\n", true);
+    EXPECT_TRUE(shared.database.empty()) << database;
+    EXPECT_NE(shared.refusal.find("a password in a file others may read"), std::string::npos) << database;
+    EXPECT_EQ(parseDeskConfig(std::string("database = ") + database + "\n", false).database, database);
+  }
+  const DeskConfig plain =
+      parseDeskConfig("database = postgresql://station@server:5432/blodproever?sslmode=require\n", true);
+  EXPECT_EQ(plain.database, "postgresql://station@server:5432/blodproever?sslmode=require");
+  EXPECT_EQ(plain.refusal, "");
+}
+
 // Whatever bytes the file holds, the ticket carries no command of theirs:
 // the printer reads text and this program's own commands only.
 TEST(DeskConfig, NoLineOfTheFileReachesThePrinterAsACommand) {
